@@ -50,11 +50,27 @@ bool holdsModelWords(std::string_view key) {
   return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
 }
 
+bool isBeyondAscii(char unit) {
+  return static_cast<unsigned char>(unit) >= 0x80;
+}
+
 // Words of the account model are short and plain; anything else under their keys is not one.
 bool isModelWord(std::string_view text) {
   return text.size() <= 40 && std::all_of(text.begin(), text.end(), [](char unit) {
-           return isWordUnit(unit) || unit == ' ' || unit == '!';
+           return (isWordUnit(unit) && !isBeyondAscii(unit)) || unit == ' ' || unit == '!';
          });
+}
+
+// Keys are words of the program that stored them, unless it keeps something for each host, folder
+// or person under their names.
+bool isPersonalKey(std::string_view key) {
+  return !key.starts_with("com.zelqo.") && (key.find_first_of(".@:/") != std::string_view::npos ||
+                                            std::any_of(key.begin(), key.end(), isBeyondAscii));
+}
+
+Kind kindOfKey(std::string_view key) {
+  if (key.find('@') != std::string_view::npos) return Kind::User;
+  return key.find('.') != std::string_view::npos ? Kind::Host : Kind::Name;
 }
 
 // What a text under the key is, to judge by the key's name.
@@ -80,12 +96,30 @@ Kind kindUnder(std::string_view key) {
   return Kind::Text;
 }
 
-// The host in "https://host:port/path", or nothing.
-std::string_view hostIn(std::string_view url) {
+// What a URL tells of persons and places: "https://user:secret@host:port/path".
+struct UrlParts {
+  std::string_view user;
+  std::string_view secret;
+  std::string_view host;
+};
+
+// Nothing but empty parts where the text is no URL.
+UrlParts partsOf(std::string_view url) {
   const std::size_t scheme = url.find("://");
   if (scheme == std::string_view::npos) return {};
   const std::string_view rest = url.substr(scheme + 3);
-  return rest.substr(0, rest.find_first_of(":/?#"));
+  std::string_view place = rest.substr(0, rest.find_first_of("/?#"));
+  UrlParts parts;
+  if (const std::size_t at = place.rfind('@'); at != std::string_view::npos) {
+    parts.user = place.substr(0, at);
+    if (const std::size_t colon = parts.user.find(':'); colon != std::string_view::npos) {
+      parts.secret = parts.user.substr(colon + 1);
+      parts.user = parts.user.substr(0, colon);
+    }
+    place.remove_prefix(at + 1);
+  }
+  parts.host = place.substr(0, place.find(':'));
+  return parts;
 }
 
 // Whether a UUID in its usual form begins here.
@@ -124,7 +158,10 @@ void StandIns::learn(const PropertyList& content) {
 void StandIns::learnUnder(std::string_view key, const PropertyList& value) {
   if (!spend()) return;
   if (const Dictionary* dictionary = value.dictionary()) {
-    for (const auto& entry : *dictionary) learnUnder(entry.key(), entry.value());
+    for (const auto& entry : *dictionary) {
+      if (isPersonalKey(entry.key())) learnValue(kindOfKey(entry.key()), entry.key());
+      learnUnder(entry.key(), entry.value());
+    }
   } else if (const Array* array = value.array()) {
     for (const PropertyList& each : *array) learnUnder(key, each);
   } else if (const auto text = value.stringValue()) {
@@ -149,7 +186,10 @@ void StandIns::learnValue(Kind kind, std::string_view value) {
     learnValue(Kind::User, value.substr(0, at));
     learnValue(Kind::Host, value.substr(at + 1));
   }
-  if (const std::string_view host = hostIn(value); !host.empty()) learnValue(Kind::Host, host);
+  const UrlParts url = partsOf(value);
+  learnValue(Kind::User, url.user);
+  learnValue(Kind::Secret, url.secret);
+  learnValue(Kind::Host, url.host);
 }
 
 bool StandIns::spend() {
@@ -182,9 +222,10 @@ PropertyList StandIns::storedUnder(std::string_view key, const PropertyList& val
   if (!spend()) return "(not shown)";
   if (const Dictionary* dictionary = value.dictionary()) {
     Dictionary result;
-    // A key may be personal too, such as the address under which somebody keeps a setting.
     for (const auto& entry : *dictionary) {
-      result.set(sentence(entry.key()), storedUnder(entry.key(), entry.value()));
+      const std::string name(entry.key());
+      result.set(isPersonalKey(name) ? replaced(kindOfKey(name), name) : sentence(name),
+                 storedUnder(name, entry.value()));
     }
     return result;
   }
@@ -302,9 +343,17 @@ PropertyList StandIns::told(const PropertyList& value) {
 std::string StandIns::logLine(std::string_view line) {
   std::string shown;
   std::size_t depth = 0;
-  for (const char unit : line) {
+  bool quoted = false;  // inside a text of an object, where braces are its own
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char unit = line[i];
+    if (quoted) {
+      if (unit == '\\') ++i;
+      quoted = unit != '"';
+      continue;
+    }
     if (unit == '{' && depth++ == 0) shown += "{ (not shown) }";
     if (depth == 0) shown += unit;
+    quoted = depth > 0 && unit == '"';
     if (unit == '}' && depth > 0) --depth;
   }
   return sentence(shown);

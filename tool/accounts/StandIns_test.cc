@@ -52,6 +52,33 @@ TEST_F(StandInsTest, WhatIsNoModelWordUnderAModelKeyGoesToo) {
             PropertyList(Dictionary{{"Type", "text-1"}}));
 }
 
+TEST_F(StandInsTest, AModelWordIsPlainAscii) {
+  EXPECT_EQ(standIns.stored(Dictionary{{"Class", "Möbel Account"}, {"Type", "On My Zumi!"}}),
+            PropertyList(Dictionary{{"Class", "text-1"}, {"Type", "On My Zumi!"}}));
+}
+
+TEST_F(StandInsTest, KeysThatNameHostsAndPersonsGoToo) {
+  const Dictionary content{{"imap.home.example", 1},
+                           {"Jörg", 2},
+                           {"anna@home.example", 3},
+                           {"com.zelqo.accounts", 4},
+                           {"Enabled Dataclasses", 5}};
+  standIns.learn(content);
+  EXPECT_EQ(standIns.stored(content), PropertyList(Dictionary{{"host-1", 1},
+                                                              {"name-1", 2},
+                                                              {"user-1", 3},
+                                                              {"com.zelqo.accounts", 4},
+                                                              {"Enabled Dataclasses", 5}}));
+  EXPECT_EQ(standIns.sentence("The key \"imap.home.example\""), "The key \"host-1\"");
+}
+
+TEST_F(StandInsTest, ThePartsOfAUrlAreLearned) {
+  standIns.learn(Dictionary{{"Url", "https://ulla:geheim@dav.home.example:8443/ulla/"}});
+  EXPECT_EQ(standIns.sentence("ulla geheim dav.home.example").find("ulla"), std::string::npos);
+  EXPECT_EQ(standIns.sentence("geheim").find("geheim"), std::string::npos);
+  EXPECT_EQ(standIns.sentence("dav.home.example").find("home"), std::string::npos);
+}
+
 TEST_F(StandInsTest, OnlyWholeWordsAreReplacedInSentences) {
   standIns.learn(Dictionary{{"Username", "ann"}, {"DisplayName", "My mail"}});
   EXPECT_EQ(standIns.sentence("ann annex hann 'ann' My mail My mailbox"),
@@ -77,6 +104,7 @@ TEST_F(StandInsTest, AddressesAndUUIDsAreReplacedWithoutBeingLearned) {
 
 TEST_F(StandInsTest, ObjectsAreCutOutOfLogLines) {
   EXPECT_EQ(standIns.logLine("a { b = { c = d; }; } e { f"), "a { (not shown) } e { (not shown) }");
+  EXPECT_EQ(standIns.logLine("a { b = \"} c \\\" } d\"; } \"e\""), "a { (not shown) } \"e\"");
 }
 
 TEST_F(StandInsTest, CountsTellValuesAndPlaces) {
