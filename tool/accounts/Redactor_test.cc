@@ -154,6 +154,11 @@ TEST_F(RedactorTest, ThePartsOfAUrlAreLearned) {
   EXPECT_EQ(redactor.sentence("dav.home.example").find("home"), std::string::npos);
 }
 
+TEST_F(RedactorTest, TheHostOfAUrlIsWhatStandsBehindThePerson) {
+  redactor.learn(Dictionary{{"Url", "https://ulla:geheim@intranet:8443/ulla/"}});
+  EXPECT_TRUE(redactor.sentence("m: to intranet").starts_with("m: to host-"));
+}
+
 TEST_F(RedactorTest, OnlyWholeWordsAreReplacedInSentences) {
   redactor.learn(Dictionary{{"Username", "ann"}, {"DisplayName", "My mail"}});
   EXPECT_EQ(redactor.sentence("ann annex hann 'ann' My mail My mailbox"),
